@@ -314,12 +314,13 @@ class RemoteTest(unittest.TestCase):
             (("http://127.0.0.1/", "--header", "X-Key: a\r\nY: b"),
              "http://127.0.0.1/: the header X-Key has a control character", 2),
             ((f"http://ann:secret@127.0.0.1:{port}/x",), f"http://127.0.0.1:{port}/x: Failed to connect to 127.0.0.1 "
-             f"port {port} after 0 ms: Couldn't connect to server", 4),
+             f"port {port} after N ms: Couldn't connect to server", 4),
         ]
         for arguments, message, status in cases:
             with self.subTest(arguments=arguments):
                 done = run("field", *arguments)
-                self.assertEqual((done.stderr.decode(), done.returncode), (f"bex: {message}\n", status))
+                error = re.sub(r"after \d+ ms", "after N ms", done.stderr.decode())
+                self.assertEqual((error, done.returncode), (f"bex: {message}\n", status))
 
     def test_gives_credentials_to_the_first_server_alone(self):
         home = Path(self.directory, "home")
