@@ -11,7 +11,7 @@
 
 namespace bex::remote {
 
-/// "https://user:password@host/path" without "user:password@"; a text that is no URL as it is.
+/// The URL without "user:password@". A text that is not a URL is returned unchanged.
 inline std::string withoutUser(const std::string& url) {
     const std::size_t scheme = url.find("://");
     if (scheme == std::string::npos) {
@@ -25,20 +25,20 @@ inline std::string withoutUser(const std::string& url) {
     return url.substr(0, begin) + url.substr(at + 1);
 }
 
-/// What was asked and received so far.
+/// The requests and bytes so far.
 struct Traffic {
-    std::uint64_t requests = 0;  ///< redirected ones counted
+    std::uint64_t requests = 0;  ///< including redirected ones
     std::uint64_t bytes = 0;     ///< of bodies
 };
 
 /// A file on a web server (RFC 9110), read by ranges or from front to back. Nothing is sent before the first
-/// reading. Redirects are followed, but not from https to http; later requests go where the first one led.
+/// reading. Redirects are followed, but not from https to http; later requests go to the target of the first.
 ///
-/// As a Source it sends range requests: the first one for the bytes 0 to 65535, which gives the size, too. The
-/// front stays in memory; of later ranges the newest 16 MiB do. The server has to answer ranges.
+/// As a Source it sends range requests. The first one is for the bytes 0 to 65535, and also gives the size. The
+/// front stays in memory, and so do the newest 16 MiB of later ranges. The server must support ranges.
 ///
-/// All readings are of one version of the file: where a strong entity tag is known, requests are conditional
-/// (If-Range), and another tag, time of modification or size is an error.
+/// All reads are of one version of the file: if a strong entity tag is known, requests are conditional (If-Range),
+/// and another tag, modification time or size is an error.
 ///
 /// Failures are StreamErrors that name the URL, without user and password. Their codes: `remote-url`
 /// (`invalidInput`), `remote-connection`, `remote-tls`, `remote-timeout`, `remote-redirect`, `remote-status`,
@@ -51,8 +51,8 @@ public:
     /// The URL without user, password and fragment.
     virtual const std::string& name() const noexcept = 0;
 
-    /// All of the file by one request without a range, which every server answers. May be called again, and the
-    /// source may outlive this object. Size and ranges are then not asked for.
+    /// Reads the whole file by one request without a range, which every server supports. May be called again. The
+    /// source may outlive this object.
     virtual std::unique_ptr<stream::ForwardSource> download() = 0;
 
     virtual Traffic traffic() const = 0;
